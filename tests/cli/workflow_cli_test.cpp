@@ -10,10 +10,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "salvage/postgres_connection.h"
 #include "salvage/table_salvage.h"
 #include "tests/support/corpus.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/process.h"
 #include "tests/support/saved_corpus.h"
 #include "tests/support/sqlite_file.h"
@@ -295,6 +298,65 @@ TEST_F(WorkflowCliTest, CtrlCStopsARepairWithAConsistentDestination) {
   const size_t lastTable = result.out.rfind("Repairing Table :");
   ASSERT_NE(lastTable, std::string::npos);
   EXPECT_NE(result.out.find("Total Records Recovered :", lastTable), std::string::npos);
+}
+
+// repair --to: the password never comes from the command line; a second run with overwrite
+// No changes nothing, Yes replaces each table with the same rows.
+TEST_F(WorkflowCliTest, RepairIntoPostgresKeepsOrReplacesAsTold) {
+  VANTREL_REQUIRE_POSTGRES();
+  const std::string url = *test::testPostgresUrl();
+  const auto secret =
+      runProcess({kCli, "repair", "--to", "postgresql://someone:Secret42@127.0.0.1:1/db", nwind()});
+  EXPECT_EQ(secret.exitCode, 2);
+  EXPECT_NE(secret.err.find("PGPASSWORD"), std::string::npos) << secret.err;
+  EXPECT_EQ((secret.out + secret.err + logText()).find("Secret42"), std::string::npos);
+
+  // The schema is named after the file; one left by an earlier run of the tests goes first.
+  const PostgresConnection db(url);
+  db.execute("DROP SCHEMA IF EXISTS \"mdbtools-nwind\" CASCADE");
+  // Each table's identity and a digest of its rows.
+  const auto snapshot = [&] {
+    return db
+        .queryValue(
+            "SELECT string_agg(c.relname || ':' || c.oid || ':' || (xpath('/row/c/text()', "
+            "query_to_xml(format('SELECT md5(string_agg(t::text, '','' ORDER BY t::text)) AS c "
+            "FROM %I.%I t', n.nspname, c.relname), false, true, '')))[1]::text, E'\\n' ORDER BY "
+            "c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+            "n.nspname = 'mdbtools-nwind' AND c.relkind = 'r'")
+        .value_or("");
+  };
+  const auto first = runProcess({kCli, "repair", "--to", url, "--schema-per-file", nwind()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out.find("Destination: " + url + ", schema mdbtools-nwind\n"), std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("Repairing Table :                   Order Details\n"
+                           "Total Fields Recovered :       5\n"
+                           "Total Records Recovered :   2155\n"),
+            std::string::npos);
+  const std::string before = snapshot();
+  EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 9) << before;  // 8 tables, 2 catalog
+
+  const auto kept =
+      runProcess({kCli, "repair", "--to", url, "--schema-per-file", "--overwrite", "no", nwind()});
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_NE(kept.out.find("Total Records Recovered :   0\nTotal Records Not Written :   2155\n"),
+            std::string::npos);
+  EXPECT_EQ(snapshot(), before);
+
+  const auto replaced =
+      runProcess({kCli, "repair", "--to", url, "--schema-per-file", "--overwrite", "yes", nwind()});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  const std::string after = snapshot();
+  EXPECT_NE(after, before) << "the tables were made again";
+  const auto digests = [](const std::string& text) {
+    std::multiset<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part);)
+      parts.insert(part.substr(std::min(part.size(), part.rfind(':'))));
+    return parts;
+  };
+  EXPECT_EQ(digests(after), digests(before)) << after;
+  db.execute("DROP SCHEMA \"mdbtools-nwind\" CASCADE");
 }
 
 }  // namespace
