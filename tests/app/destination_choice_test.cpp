@@ -106,6 +106,27 @@ TEST_P(DestinationChoiceTest, ARegisteredDestinationGetsEverythingTyped) {
   }
 }
 
+// An address its kind refuses (a password in a server's URL) reads no source, and every file
+// says why; the address is never repeated, as it may hold the password.
+TEST(DestinationRefusalTest, AnAddressItsKindRefusesSavesNothingAndSaysWhy) {
+  ListHooks hooks;
+  RunState run{hooks};
+  Answers answers;
+  const std::string source = std::string(VANTREL_SOURCE_DIR) + "/samples/sample-jet4.mdb";
+  const SavingRequest request{.sourceFiles = {source, source},
+                              .destination = "postgresql://me:secret@db.invalid/archive"};
+  const SavingOutcome outcome = runSaving(request, run, answers, nullptr);
+  ASSERT_EQ(outcome.files.size(), 2u);
+  for (const SavedFile& file : outcome.files) {
+    EXPECT_EQ(file.status, SavedFile::Status::NotCreated);
+    EXPECT_NE(file.problem.find("PGPASSWORD"), std::string::npos) << file.problem;
+    EXPECT_EQ(file.problem.find("secret"), std::string::npos) << file.problem;
+    EXPECT_EQ(file.destination.string().find("secret"), std::string::npos);
+  }
+  EXPECT_FALSE(savedEverything(outcome));
+  EXPECT_EQ(outcome.destinations, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, DestinationChoiceTest,
                          ::testing::Values("sample-jet3.mdb", "sample-jet4.mdb"));
 
