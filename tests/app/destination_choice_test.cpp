@@ -1,5 +1,7 @@
-// The saving request chooses the destination: a run into another kind of destination gets the
-// same tables, rows, relations and queries, with every value typed after its column.
+// The destination registry chooses the destination by its address: a kind of destination the
+// tests alone register (one folder of code and one line here) gets, through the workflow the
+// command line runs, the tables, rows, relations and queries, with every value typed after its
+// column, and is never given a file.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <map>
 
 #include "app/saving_run.h"
+#include "tests/support/memory_destination.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantrel {
@@ -43,84 +46,6 @@ bool kindFits(int jetType, SavedValue::Kind kind) {
   }
 }
 
-// What the salvage handed over, kept in memory.
-struct Recorded {
-  std::map<std::string, int64_t> rows;  // by table
-  std::vector<std::string> relations;
-  std::vector<std::string> queries;
-  std::vector<std::string> misfits;  // "table.column" of values not typed after their column
-  bool closed = false;
-};
-
-class RecordingSink : public RowSink {
- public:
-  RecordingSink(Recorded& recorded, TableDescription table)
-      : recorded_(recorded), table_(std::move(table)) {}
-  bool write(std::span<const FieldValue> row) override {
-    for (size_t i = 0; i < row.size() && i < table_.columns.size(); ++i) {
-      if (!kindFits(table_.columns[i].jetType, row[i].value.kind)) {
-        recorded_.misfits.push_back(table_.name + "." + table_.columns[i].name);
-      }
-    }
-    ++recorded_.rows[table_.name];
-    return true;
-  }
-  int64_t finish() override { return 0; }
-
- private:
-  Recorded& recorded_;
-  TableDescription table_;
-};
-
-class RecordingDestination : public Destination {
- public:
-  explicit RecordingDestination(Recorded& recorded) : recorded_(recorded) {}
-  TableCreation createTable(const TableDescription& table) override {
-    recorded_.rows[table.name] = 0;
-    TableCreation creation;
-    for (const DestinationColumn& column : table.columns)
-      creation.columnCreated.push_back(column.type.has_value());
-    return creation;
-  }
-  std::unique_ptr<RowSink> openRows(const TableDescription& table, const TableCreation&) override {
-    return std::make_unique<RecordingSink>(recorded_, table);
-  }
-  void createRelation(std::string_view name, std::string_view, std::string_view, long,
-                      std::span<const RelationFieldPair>) override {
-    recorded_.relations.emplace_back(name);
-  }
-  void saveQuery(const SavedQuery& query) override {
-    recorded_.queries.push_back(query.name);
-    queries_.push_back(query);
-  }
-  std::vector<SavedQuery> savedQueries() const override { return queries_; }
-  ViewDialect viewDialect() const override { return ViewDialect::PostgreSQL; }
-  void createView(std::string_view, std::string_view) override {}
-  void setNoViewReason(std::string_view, std::string_view) override {}
-  std::vector<std::pair<std::string, std::string>> selectTextPairs(std::string_view,
-                                                                   size_t) const override {
-    return {};
-  }
-  bool isOpen() const override { return !recorded_.closed; }
-  bool holdsNothing() const override { return recorded_.rows.empty(); }
-  void close() override { recorded_.closed = true; }
-  std::string location() const override { return "memory"; }
-
- private:
-  Recorded& recorded_;
-  std::vector<SavedQuery> queries_;
-};
-
-class RecordingFactory : public DestinationFactory {
- public:
-  std::unique_ptr<Destination> create(const std::filesystem::path& file) const override {
-    files.push_back(file);
-    return std::make_unique<RecordingDestination>(recorded);
-  }
-  mutable Recorded recorded;
-  mutable std::vector<std::filesystem::path> files;
-};
-
 class Answers : public SavingHooks {
  public:
   OverwriteAnswer askOverwrite(const std::filesystem::path&) override {
@@ -137,34 +62,69 @@ class ListHooks : public SilentRunHooks {
 
 class DestinationChoiceTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(DestinationChoiceTest, TheRequestsFactoryGetsEverythingTyped) {
+TEST_P(DestinationChoiceTest, ARegisteredDestinationGetsEverythingTyped) {
+  const auto recorded = std::make_shared<test::MemoryStore>();
+  registerMemoryDestination(destinationRegistry(), recorded);
   test::TempDir dir;
   ListHooks hooks;
   RunState run{hooks};
   Answers answers;
-  RecordingFactory factory;
-  SavingRequest request{.sourceFiles = {std::string(VANTREL_SOURCE_DIR) + "/samples/" + GetParam()},
-                        .folder = dir.path()};
-  request.destinations = &factory;
+  const std::string source = std::string(VANTREL_SOURCE_DIR) + "/samples/" + GetParam();
+  SavingRequest request{.sourceFiles = {source, source}, .destination = "memory:"};
+  request.startTime = LogTime{.hour = 9, .minute = 5, .second = 7};
   const SavingOutcome outcome = runSaving(request, run, answers, nullptr);
+  destinationRegistry().removeEntry("memory");
 
-  ASSERT_EQ(outcome.files.size(), 1u);
+  ASSERT_EQ(outcome.files.size(), 2u);
   EXPECT_EQ(outcome.files[0].status, SavedFile::Status::Saved);
-  ASSERT_EQ(factory.files.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(factory.files[0])) << "no SQLite file is made";
-  const Recorded& recorded = factory.recorded;
-  EXPECT_TRUE(recorded.closed);
-  EXPECT_TRUE(recorded.misfits.empty()) << recorded.misfits.front();
-  EXPECT_FALSE(recorded.relations.empty());
-  EXPECT_FALSE(recorded.queries.empty());
+  EXPECT_EQ(outcome.files[0].destination, "memory:Repair_9-5-7/" + outcome.files[0].place.name);
+  // Two sources of one name each get a destination name of their own, and no file is made.
+  const std::string stem = std::filesystem::path(source).stem().string();
+  EXPECT_EQ(recorded->places,
+            (std::vector<std::string>{"Repair_9-5-7/" + stem, "Repair_9-5-7/" + stem + " (2)"}));
+  EXPECT_FALSE(std::filesystem::exists("Repair_9-5-7"));
+  EXPECT_EQ(recorded->closed, 2);
+  for (const auto& [table, rows] : recorded->rows) {
+    const TableDescription& description = recorded->tables.at(table);
+    for (const auto& row : rows) {
+      for (size_t i = 0; i < row.size() && i < description.columns.size(); ++i)
+        EXPECT_TRUE(kindFits(description.columns[i].jetType, row[i]))
+            << table << "." << description.columns[i].name;
+    }
+  }
+  EXPECT_FALSE(recorded->relations.empty());
+  EXPECT_FALSE(recorded->queries.empty());
   // The saving list counts the rows the destination took.
-  ASSERT_FALSE(recorded.rows.empty());
-  for (const auto& [table, count] : recorded.rows) {
+  ASSERT_FALSE(recorded->rows.empty());
+  for (const auto& [table, rows] : recorded->rows) {
     const auto line = std::find(hooks.lines.begin(), hooks.lines.end(),
                                 "Repairing Table :                   " + table);
     ASSERT_NE(line, hooks.lines.end()) << table;
-    EXPECT_EQ(*(line + 2), "Total Records Recovered :   " + std::to_string(count)) << table;
+    // Both files wrote into the one store: each counted half of its rows.
+    EXPECT_EQ(*(line + 2), "Total Records Recovered :   " + std::to_string(rows.size() / 2))
+        << table;
   }
+}
+
+// An address its kind refuses (a password in a server's URL) reads no source, and every file
+// says why; the address is never repeated, as it may hold the password.
+TEST(DestinationRefusalTest, AnAddressItsKindRefusesSavesNothingAndSaysWhy) {
+  ListHooks hooks;
+  RunState run{hooks};
+  Answers answers;
+  const std::string source = std::string(VANTREL_SOURCE_DIR) + "/samples/sample-jet4.mdb";
+  const SavingRequest request{.sourceFiles = {source, source},
+                              .destination = "postgresql://me:secret@db.invalid/archive"};
+  const SavingOutcome outcome = runSaving(request, run, answers, nullptr);
+  ASSERT_EQ(outcome.files.size(), 2u);
+  for (const SavedFile& file : outcome.files) {
+    EXPECT_EQ(file.status, SavedFile::Status::NotCreated);
+    EXPECT_NE(file.problem.find("PGPASSWORD"), std::string::npos) << file.problem;
+    EXPECT_EQ(file.problem.find("secret"), std::string::npos) << file.problem;
+    EXPECT_EQ(file.destination.string().find("secret"), std::string::npos);
+  }
+  EXPECT_FALSE(savedEverything(outcome));
+  EXPECT_EQ(outcome.destinations, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DestinationChoiceTest,

@@ -16,7 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "destinations/postgres/postgres_connection.h"
 #include "tests/support/outcome_cases.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -148,6 +150,25 @@ TEST_F(AutomationTest, RepairSavesEachFileAndLeavesTheSourceAsItWas) {
   EXPECT_EQ(fileBytes(sample), before);
 }
 
+// A server's address reaches PostgreSQL through the registry the command line uses.
+TEST_F(AutomationTest, RepairSavesIntoAServerNamedByItsAddress) {
+  VANTREL_REQUIRE_POSTGRES();
+  const std::string schema = test::uniqueSchemaName("dbus");
+  const auto source = dir_.path() / (schema + ".mdb");
+  std::filesystem::copy_file(kSourceDir + "/samples/sample-jet4.mdb", source);
+  const QDBusReply<QString> reply =
+      service_->call(QStringLiteral("Repair"), QStringList{QString::fromStdString(source.string())},
+                     QString::fromStdString(*test::testPostgresUrl()), QStringLiteral("no"));
+  ASSERT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+  const auto json = nlohmann::json::parse(reply.value().toStdString());
+  ASSERT_EQ(json["files"].size(), 1u);
+  EXPECT_EQ(json["files"][0]["status"], "saved") << json["files"][0]["problem"];
+  EXPECT_TRUE(json["files"][0]["destination"].get<std::string>().ends_with(" schema " + schema));
+  const PostgresConnection db(*test::testPostgresUrl());
+  EXPECT_NE(db.queryValue("SELECT count(*) FROM pg_tables WHERE schemaname = $1", {schema}), "0");
+  db.execute("DROP SCHEMA " + db.quoteIdentifier(schema) + " CASCADE");
+}
+
 // The outcomes every front shows alike, here as Repair's answer.
 TEST_F(AutomationTest, RepairAnswersTheOutcomesEveryFrontShows) {
   for (const test::OutcomeCase& c : test::outcomeCases()) {
@@ -208,6 +229,15 @@ TEST_F(AutomationTest, BadArgumentsGetAnErrorThatSaysWhy) {
                      QStringLiteral("out"), QStringLiteral("no"));
   EXPECT_EQ(relativeFolder.error().type(), QDBusError::InvalidArgs);
   EXPECT_EQ(relativeFolder.error().message(), QStringLiteral("out is not an absolute path"));
+  // A server's address goes to the same registry as the command line's; one it refuses is
+  // refused with the reason, without the password it holds.
+  const QDBusReply<QString> password = service_->call(
+      QStringLiteral("Repair"),
+      QStringList{QString::fromStdString(kSourceDir + "/samples/sample-jet4.mdb")},
+      QStringLiteral("postgresql://me:secret@db.invalid/archive"), QStringLiteral("no"));
+  EXPECT_EQ(password.error().type(), QDBusError::InvalidArgs);
+  EXPECT_TRUE(password.error().message().contains(QStringLiteral("PGPASSWORD")));
+  EXPECT_FALSE(password.error().message().contains(QStringLiteral("secret")));
   // A file that is there but is no Access database is analysed, and the answer says why.
   const auto empty = dir_.path() / "empty.mdb";
   std::ofstream(empty).flush();
